@@ -7,8 +7,8 @@
 
 #include <sodium.h>
 
-#include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace tzo::factoryinfo {
 
@@ -28,21 +28,44 @@ constexpr char kTypeStart[] = "Type=";
 constexpr char kKeyIdStart[] = "KeyId=";
 constexpr char kValueStart[] = "Value=";
 
+// Returns the first `size` characters of `text`, or all of them when it has fewer.
+std::string_view head(std::string_view text, std::size_t size) {
+    return {text.data(), size < text.size() ? size : text.size()};
+}
+
+// Returns true when `text` starts with `prefix`, which it then drops from `text`.
+bool consume(std::string_view& text, std::string_view prefix) {
+    if (head(text, prefix.size()) != prefix) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
 // Returns the bytes that the PEM text `pem` holds in its one block labelled `label`, or nothing
 // when `pem` is anything but that block: its begin line, base64 lines, and its end line with or
 // without a last LF.
-std::optional<std::string> pemContent(const std::string& pem, const std::string& label) {
-    const std::string begin = "-----BEGIN " + label + "-----\n";
-    const std::string end = "\n-----END " + label + "-----";
-    if (pem.size() < begin.size() + end.size() + 1 || pem.compare(0, begin.size(), begin) != 0) {
+std::optional<std::string> pemContent(std::string_view pem, std::string_view label) {
+    if (!consume(pem, "-----BEGIN ") || !consume(pem, label) || !consume(pem, "-----\n")) {
         return std::nullopt;
     }
-    const std::size_t endAt = pem.size() - end.size() - (pem.back() == '\n' ? 1 : 0);
-    if (endAt < begin.size() || pem.compare(endAt, end.size(), end) != 0) {
+    const bool endsWithLf = !pem.empty() && pem.back() == '\n';
+    if (endsWithLf) {
+        pem.remove_suffix(1);
+    }
+    // What is left: the base64 lines, each but the last ended by LF, and the end line. Without a
+    // last LF at least one character must stand between the two lines.
+    const std::size_t endLineSize = sizeof "\n-----END " - 1 + label.size() + sizeof "-----" - 1;
+    if (pem.size() < endLineSize + (endsWithLf ? 0 : 1)) {
         return std::nullopt;
     }
-    const char* base64 = pem.data() + begin.size();
-    const std::size_t length = endAt - begin.size();
+    std::string_view endLine = pem;
+    endLine.remove_prefix(pem.size() - endLineSize);
+    if (!consume(endLine, "\n-----END ") || !consume(endLine, label) || endLine != "-----") {
+        return std::nullopt;
+    }
+    const char* base64 = pem.data();
+    const std::size_t length = pem.size() - endLineSize;
     std::string bytes(length, '\0');
     std::size_t size = 0;
     const char* stop = nullptr;
@@ -51,27 +74,24 @@ std::optional<std::string> pemContent(const std::string& pem, const std::string&
         stop != base64 + length) {
         return std::nullopt;
     }
-    bytes.resize(size);
+    bytes.erase(size);
     return bytes;
 }
 
 // Returns the key bytes that follow `prefix` in the DER structure `der`, which must hold
 // `keyBytes` of them; throws "not an Ed25519 key" when it is not that structure.
-std::string keyAfter(const std::string& der, const char* prefix, std::size_t prefixSize,
-                     std::size_t keyBytes) {
-    if (der.size() != prefixSize + keyBytes ||
-        der.compare(0, prefixSize, prefix, prefixSize) != 0) {
+std::string keyAfter(std::string_view der, std::string_view prefix, std::size_t keyBytes) {
+    if (der.size() != prefix.size() + keyBytes || !consume(der, prefix)) {
         detail::fail(TZO_FI_KEY_NOT_ED25519);
     }
-    return der.substr(prefixSize);
+    return std::string(der.data(), der.size());
 }
 
 // Returns `bytes` as lower-case hexadecimal digits, two for each byte.
 std::string hexOf(const unsigned char* bytes, std::size_t size) {
-    std::string hex(2 * size + 1, '\0');
-    sodium_bin2hex(&hex[0], hex.size(), bytes, size);
-    hex.pop_back();
-    return hex;
+    char hex[2 * crypto_sign_BYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, size);
+    return std::string(hex, 2 * size);
 }
 
 // Returns the id of the raw public key `raw`.
@@ -81,77 +101,86 @@ std::string keyIdOf(const std::string& raw) {
     return hexOf(digest, kKeyIdBytes);
 }
 
-// Returns the bytes that the lower-case hexadecimal digits `hex` stand for, or nothing when it
-// holds another character or is not `bytes` bytes long.
-std::optional<std::string> fromHex(const std::string& hex, std::size_t bytes) {
-    if (hex.size() != 2 * bytes || hex.find_first_not_of(kHexDigits) != std::string::npos) {
-        return std::nullopt;
+// Returns true when `hex` is the lower-case hexadecimal digits of `bytes` bytes, which it then
+// decodes into `decoded`.
+bool fromHex(std::string_view hex, unsigned char* decoded, std::size_t bytes) {
+    if (hex.size() != 2 * bytes || hex.find_first_not_of(kHexDigits) != std::string_view::npos) {
+        return false;
     }
-    std::string decoded(bytes, '\0');
-    sodium_hex2bin(reinterpret_cast<unsigned char*>(&decoded[0]), bytes, hex.data(), hex.size(),
-                   nullptr, nullptr, nullptr);
-    return decoded;
+    sodium_hex2bin(decoded, bytes, hex.data(), hex.size(), nullptr, nullptr, nullptr);
+    return true;
 }
 
-// Returns the line of `text` that starts at `start` with `lineStart`, without its LF, and moves
-// `start` past it; nothing when there is no such line.
-std::optional<std::string> takeLine(const std::string& text, std::size_t& start,
-                                    const char* lineStart) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos || text.compare(start, std::strlen(lineStart), lineStart) != 0) {
-        return std::nullopt;
+// Returns true when the line of `text` at its start begins with `lineStart`; then sets `rest`
+// to what follows `lineStart` on that line, without its LF, and drops the line from `text`.
+bool takeLine(std::string_view& text, std::string_view lineStart, std::string_view& rest) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || head(text, lineStart.size()) != lineStart) {
+        return false;
     }
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    return line;
+    rest = head(text, end);
+    rest.remove_prefix(lineStart.size());
+    text.remove_prefix(end + 1);
+    return true;
 }
 
 // The content of a Signature section.
 struct SignatureLines {
-    std::string keyId; // as written: hexadecimal digits
-    std::string value; // decoded: the bytes of the signature
+    std::string_view keyId;                      // as written: hexadecimal digits
+    unsigned char value[crypto_sign_BYTES] = {}; // decoded: the bytes of the signature
 };
 
 // Returns the key id and the signature that the Signature section text `text` holds. Throws
 // unless it is exactly the three lines Type=ed25519, KeyId=... and Value=... .
-SignatureLines parseSection(const std::string& text) {
-    std::size_t start = 0;
-    const std::optional<std::string> type = takeLine(text, start, kTypeStart);
-    const std::optional<std::string> keyId = takeLine(text, start, kKeyIdStart);
-    const std::optional<std::string> value = takeLine(text, start, kValueStart);
-    if (!type || !keyId || !value || start != text.size()) {
+SignatureLines parseSection(std::string_view text) {
+    std::string_view type;
+    std::string_view value;
+    SignatureLines parsed;
+    if (!takeLine(text, kTypeStart, type) || !takeLine(text, kKeyIdStart, parsed.keyId) ||
+        !takeLine(text, kValueStart, value) || !text.empty()) {
         detail::fail(TZO_FI_SIGNATURE_MALFORMED);
     }
-    if (*type != kTypeLine) {
+    if (type != kTypeLine + sizeof kTypeStart - 1) {
         detail::fail(TZO_FI_SIGNATURE_TYPE);
     }
-    SignatureLines parsed;
-    parsed.keyId = keyId->substr(sizeof kKeyIdStart - 1);
-    if (!fromHex(parsed.keyId, kKeyIdBytes)) {
+    unsigned char keyId[kKeyIdBytes];
+    if (!fromHex(parsed.keyId, keyId, kKeyIdBytes)) {
         detail::fail(TZO_FI_SIGNATURE_KEY_ID);
     }
-    const std::optional<std::string> signature =
-        fromHex(value->substr(sizeof kValueStart - 1), crypto_sign_BYTES);
-    if (!signature) {
+    if (!fromHex(value, parsed.value, crypto_sign_BYTES)) {
         detail::fail(TZO_FI_SIGNATURE_VALUE);
     }
-    parsed.value = *signature;
     return parsed;
 }
 
 // Returns the key of `keys` whose id is `keyId`. Throws naming `keyId` and the ids of `keys`
 // when there is none.
-const PublicKey& keyWithId(const std::vector<PublicKey>& keys, const std::string& keyId) {
-    std::string ids;
+const PublicKey& keyWithId(const std::vector<PublicKey>& keys, std::string_view keyId) {
     for (const PublicKey& key : keys) {
         if (key.id() == keyId) {
             return key;
         }
-        ids += (ids.empty() ? "" : ", ") + key.id();
     }
-    throw detail::Error(TZO_FI_SIGNATURE_OTHER_KEY,
-                        std::string(detail::kSignatureOtherKeyMessage) + ": the data's KeyId is " +
-                            keyId + ", the keys given are " + (ids.empty() ? "none" : ids));
+    std::string message = detail::messageOf(TZO_FI_SIGNATURE_OTHER_KEY);
+    message.append(": the data's KeyId is ").append(keyId.data(), keyId.size());
+    message.append(", the keys given are ").append(keys.empty() ? "none" : "");
+    const char* separator = "";
+    for (const PublicKey& key : keys) {
+        message.append(separator).append(key.id());
+        separator = ", ";
+    }
+    throw detail::Error(TZO_FI_SIGNATURE_OTHER_KEY, message);
+}
+
+// Returns the text of `section` of `index`, which it refers to.
+std::string_view textOf(const SectionIndex& index, const SectionIndex::Entry& section) {
+    return {index.data().data() + section.bodyBegin, section.bodyEnd - section.bodyBegin};
+}
+
+// Returns the message that a signature of the Checksum section text `checksumText` signs.
+std::string signedMessage(std::string_view checksumText) {
+    std::string message = kSignedMessagePrefix;
+    return message.append(checksumText.data(), checksumText.size());
 }
 
 // Initialises libsodium, which every use of it needs first; throws the internal error when it
@@ -166,14 +195,14 @@ void requireSodium() {
 
 PublicKey::PublicKey(const std::string& pem) {
     requireSodium();
-    if (pem.find("PRIVATE KEY-----") != std::string::npos) {
+    if (std::string_view(pem).find("PRIVATE KEY-----") != std::string_view::npos) {
         detail::fail(TZO_FI_KEY_PRIVATE);
     }
     const std::optional<std::string> der = pemContent(pem, "PUBLIC KEY");
     if (!der) {
         detail::fail(TZO_FI_KEY_NOT_PEM);
     }
-    m_raw = keyAfter(*der, kPublicKeyDerPrefix, sizeof kPublicKeyDerPrefix - 1,
+    m_raw = keyAfter(*der, {kPublicKeyDerPrefix, sizeof kPublicKeyDerPrefix - 1},
                      crypto_sign_PUBLICKEYBYTES);
     // A point of small order would let one forged signature pass for every message.
     if (crypto_core_ed25519_is_valid_point(reinterpret_cast<const unsigned char*>(m_raw.data())) !=
@@ -185,7 +214,8 @@ PublicKey::PublicKey(const std::string& pem) {
 
 SigningKey::SigningKey(const std::string& pem) {
     requireSodium();
-    if (pem.compare(0, 37, "-----BEGIN ENCRYPTED PRIVATE KEY-----") == 0) {
+    std::string_view pemText = pem;
+    if (consume(pemText, "-----BEGIN ENCRYPTED PRIVATE KEY-----")) {
         detail::fail(TZO_FI_SIGNING_KEY_ENCRYPTED);
     }
     std::optional<std::string> der = pemContent(pem, "PRIVATE KEY");
@@ -194,7 +224,7 @@ SigningKey::SigningKey(const std::string& pem) {
     }
     std::string seed;
     try {
-        seed = keyAfter(*der, kPrivateKeyDerPrefix, sizeof kPrivateKeyDerPrefix - 1,
+        seed = keyAfter(*der, {kPrivateKeyDerPrefix, sizeof kPrivateKeyDerPrefix - 1},
                         crypto_sign_SEEDBYTES);
     } catch (...) {
         sodium_memzero(&(*der)[0], der->size());
@@ -215,7 +245,7 @@ SigningKey::~SigningKey() {
 }
 
 std::string SigningKey::signatureSection(const std::string& checksumText) const {
-    const std::string message = kSignedMessagePrefix + checksumText;
+    const std::string message = signedMessage(checksumText);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
                          message.size(), reinterpret_cast<const unsigned char*>(m_secret.data()));
@@ -238,16 +268,15 @@ const PublicKey& verifySignature(std::istream& in, const std::vector<PublicKey>&
     if (!signature->ended) {
         detail::fail(TZO_FI_SIGNATURE_UNENDED);
     }
-    const SignatureLines lines = parseSection(index.text(*signature));
+    const SignatureLines lines = parseSection(textOf(index, *signature));
     const PublicKey& key = keyWithId(keys, lines.keyId);
     const SectionIndex::Entry* checksum = index.find(kChecksumSection);
     if (checksum == nullptr || !checksum->ended) {
         detail::fail(TZO_FI_SIGNATURE_NO_CHECKSUM);
     }
-    const std::string message = kSignedMessagePrefix + index.text(*checksum);
+    const std::string message = signedMessage(textOf(index, *checksum));
     if (crypto_sign_verify_detached(
-            reinterpret_cast<const unsigned char*>(lines.value.data()),
-            reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+            lines.value, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
             reinterpret_cast<const unsigned char*>(key.raw().data())) != 0) {
         detail::fail(TZO_FI_SIGNATURE_MISMATCH);
     }
